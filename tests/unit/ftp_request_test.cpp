@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "curl_ftp/ftp_request.h"
+
+namespace tarnwick {
+namespace {
+
+TEST(FtpRequest, PasswordsMayHoldColonsAtSignsAndSlashes) {
+  const auto r = ParseFtpRequest("ftp://meeting:p:a@s/s@127.0.0.1:2121", "Get m\\TW3\\f.doc  /tmp/c\\TW3\\f.doc", 21);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->user, "meeting");
+  EXPECT_EQ(r->password, "p:a@s/s");
+  EXPECT_EQ(r->host, "127.0.0.1");
+  EXPECT_EQ(r->port, 2121);
+  EXPECT_EQ(r->urlForLibcurl, "ftp://127.0.0.1:2121/m/TW3/f.doc");
+  EXPECT_EQ(r->localPath, "/tmp/c\\TW3\\f.doc");
+}
+
+TEST(FtpRequest, ALeadingBackslashStartsAtTheRootAndNamesGoInWindows874) {
+  const auto r = ParseFtpRequest("ftp://u:p@host", "Get \\pub\\ประชุม 1.doc  /tmp/my folder/x", 21);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->port, 21);
+  EXPECT_EQ(r->urlForLibcurl, "ftp://host:21/%2Fpub/%BB%C3%D0%AA%D8%C1%201.doc");
+  EXPECT_EQ(r->localPath, "/tmp/my folder/x");
+}
+
+TEST(FtpRequest, TextsThatCannotBeReadGiveNothing) {
+  EXPECT_FALSE(ParseFtpRequest("http://u:p@h", "Get a  b", 21));
+  EXPECT_FALSE(ParseFtpRequest("ftp://u:p@h", "Put a  b", 21));
+  EXPECT_FALSE(ParseFtpRequest("ftp://u:p@h", "Get a b", 21));
+  EXPECT_FALSE(ParseFtpRequest("ftp://u:p@h:99999", "Get a  b", 21));
+  EXPECT_FALSE(ParseFtpRequest("ftp://u:p@", "Get a  b", 21));
+}
+
+}  // namespace
+}  // namespace tarnwick
